@@ -1,0 +1,145 @@
+// Fennix, the host framework library of the substitute host: the database
+// connection MainAppCon, message boxes and the message catalogue, the host's
+// records and application descriptors, settings files and the main-frame
+// channel. The module reaches all of it through priv::Host (Services()); the
+// host application and the tests configure it through the functions below.
+//
+// Every text is UTF-8. Everything runs on the host's user-interface thread.
+// No Qt type appears here; the one Qt-facing type lives in
+// fennix/host_message_event.h.
+#pragma once
+
+#include "boundary/host.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#if defined(FENNIX_BUILDING)
+#define FENNIX_API __attribute__((visibility("default")))
+#else
+#define FENNIX_API
+#endif
+
+namespace fennix {
+
+struct Settings {
+    // "sqlite:PATH" (a relative PATH is taken from appDir) or
+    // "postgresql://user[:password]@host[:port]/database[?host=/socket/dir]".
+    std::string databaseUrl;
+    std::string appDir;        // the host's folder; GetAppPath() = appDir + '/'
+    std::string appsFile;      // JSON applications file; empty: no descriptors
+    std::string companyId;     // "QYID" of the company-information record (may be empty)
+    std::string versionType;   // when non-empty overrides the file's "versionType"
+    bool agency = false;       // CheckAgencyExist
+    std::string logFolder;     // empty: appDir + "/Log"
+    int busyTimeoutMs = 10000; // SQLite: how long a writer waits for another one
+};
+
+// Opens MainAppCon (closing a previous one), loads the descriptors and resets
+// the records, the recorded messages and queued answers, the statement log,
+// the statement failures and the withdrawn products. On failure nothing stays
+// open and `error` says why.
+FENNIX_API bool Open(const Settings& settings, std::string& error);
+// Frees the records (their owned objects are released) and closes the database.
+FENNIX_API void Close();
+FENNIX_API bool IsOpen();
+FENNIX_API const Settings& CurrentSettings();
+
+// The host services the module is bound to. Info/Error go to quillet.
+FENNIX_API priv::Host& Services();
+
+// Runs a .sql file on MainAppCon, statement by statement: a statement ends
+// with ';' at the end of a line; lines starting with "--" are comments. Stops
+// at the first failing statement and names it in `error`. Not recorded in the
+// statement log and not subject to statement failures.
+FENNIX_API bool ApplySqlScript(const std::string& path, std::string& error);
+
+// Extra named connections (tools, tests, a second workstation): same URL forms
+// and options as MainAppCon. ExecADOQueryMsg and the DB*Trans operations of
+// Services() work on any open connection by its name.
+FENNIX_API bool OpenConnection(const std::string& connectionName, const std::string& databaseUrl,
+                               std::string& error);
+FENNIX_API void CloseConnection(const std::string& connectionName);
+// Runs one statement on a named connection, outside the statement log and the
+// statement failures. With `rows` the result set is read into it.
+FENNIX_API bool RunStatement(const std::string& connectionName, const std::string& sql,
+                             priv::QueryResult* rows, std::string& error);
+
+// --- Message boxes ------------------------------------------------------------
+// Every message is recorded (ShownMessages). Interactive, with a QApplication,
+// it is also shown in a real QMessageBox ("提示", "错误", "确认") and the
+// user's button is the answer; otherwise the next queued answer is returned.
+// Catalogue texts (104001 to 104030) mark argument places with "%s"; the
+// arguments, joined by the character of code 1, fill them in order (missing
+// ones leave the place empty, surplus ones are dropped). An unknown number
+// gives a text that names the number.
+enum class MessageKind { Info, Error, Confirm, Catalogue };
+struct ShownMessage {
+    MessageKind kind;
+    int number;            // catalogue number; 0 for plain texts
+    std::string text;      // the text as shown (placeholders filled)
+    std::string arguments; // the argument text as passed (char 1 between arguments)
+};
+FENNIX_API void SetInteractive(bool interactive); // default false
+// Next answers of ConfirmMsgBoxA (1 yes, 0 no) and InforMsg, first in first
+// out; with none queued the answer is 1.
+FENNIX_API void QueueAnswer(int answer);
+FENNIX_API std::vector<ShownMessage> ShownMessages();
+FENNIX_API void ClearShownMessages();
+// The catalogue text of a number, placeholders unfilled; empty when unknown.
+FENNIX_API std::string CatalogueText(int number);
+
+// --- Database failures on demand --------------------------------------------
+// Statements handed to ExecADOQueryMsg whose text contains `fragment` fail:
+// the first `skip` matches run, then `times` matches fail (-1: all of them).
+// The same rule applies to the transaction commands by their texts "BEGIN"
+// and "COMMIT" (a failing COMMIT rolls the transaction back, as a real failed
+// commit does); a rollback always runs.
+FENNIX_API void FailStatementsContaining(const std::string& fragment, int skip = 0, int times = -1);
+FENNIX_API void ClearStatementFailures();
+// Every statement text handed to ExecADOQueryMsg, in order (failed ones too).
+FENNIX_API std::vector<std::string> ExecutedStatements();
+FENNIX_API void ClearExecutedStatements();
+
+// --- Clock, keyboard ------------------------------------------------------------
+// Fixes Now() (and the log's time stamps); nullopt: the real local clock.
+FENNIX_API void SetNow(std::optional<double> dayCount);
+// Fixes CapsLockStatus(); nullopt: the real state. This platform layer does
+// not read the keyboard LEDs, so the real state reads as off.
+FENNIX_API void SetCapsLock(std::optional<bool> on);
+
+// --- Applications -------------------------------------------------------------
+// Products passed to SetSubAppPerms(product, true, ...), in call order (the
+// substitute host only records them; a call with false is ignored).
+FENNIX_API std::vector<std::string> WithdrawnProducts();
+// The main frame first (when there is one), then the sub-applications in file order.
+FENNIX_API std::vector<priv::SubAppDescriptor*> AllDescriptors();
+
+// --- Windows and the main-frame channel (handles are QWidget* as void*) -------
+FENNIX_API void SetAppHandle(void* window);
+FENNIX_API void SetMainFrame(void* window);
+// FindWindowByClass(className) answers this window; nullptr unregisters.
+FENNIX_API void RegisterWindowClass(const std::string& className, void* window);
+using MessageHandler = std::function<void(void* target, unsigned message, intptr_t wParam, intptr_t lParam)>;
+using CopyDataHandler =
+    std::function<void(void* target, void* sender, uintptr_t kind, const std::vector<char>& bytes)>;
+// Messages and copy-data for the main frame (or a registered class window)
+// go to these handlers; empty handlers restore the default delivery.
+FENNIX_API void SetMainFrameHandlers(MessageHandler onMessage, CopyDataHandler onCopyData);
+using HostFunction = std::function<bool(void* owner, char** buffer)>;
+// ExecuteFunc runs the function registered under the code; an empty function
+// unregisters. Unknown codes answer false.
+FENNIX_API void RegisterFunction(const std::string& functionCode, HostFunction function);
+FENNIX_API void SetCurrentFunction(const std::string& functionCode);
+FENNIX_API void SetCurrentSubApp(const std::string& subAppCode);
+FENNIX_API void SetCurrentParentForm(void* form);
+FENNIX_API void SetMainFrameParentForm(void* form);
+// Forgets every window, handler, function, current code and parent form set
+// above, and the fixed clock and Caps Lock state; message boxes go back to
+// recording. (Open keeps all of these: the host application sets them once.)
+FENNIX_API void ResetHostContext();
+
+} // namespace fennix
