@@ -73,7 +73,7 @@ printf '{ "mainFrame": ' >"$WORK/broken.json"
 run --apps "$WORK/broken.json" call FilterUserAuthrz a=1 >/dev/null
 check "a broken applications file exits 2" 2 $?
 check "and is named as what failed" 1 "$(grep -c '应用程序文件' "$WORK/stderr")"
-check "not the database" 0 "$(grep -c '数据库' "$WORK/stderr")"
+check "not the database" 0 "$(grep -c -i -e '数据库' -e 'database' "$WORK/stderr")"
 
 "$PRIVHOST" --db 'postgresql://priv:s3cr3t@127.0.0.1:1/privilege?password=t0p' --app-dir "$WORK/app" \
   call FilterUserAuthrz a=1 >/dev/null 2>"$WORK/stderr"
