@@ -49,10 +49,69 @@ check "unknown export exits 2" 2 $?
 "$PRIVHOST" --db "sqlite:$WORK/missing.db" --app-dir "$WORK/app" call FilterUserAuthrz 'a=1' >/dev/null 2>&1
 check "missing database exits 2" 2 $?
 
+# A relative app dir names one folder, wherever privhost is started from.
+(cd "$WORK" && "$PRIVHOST" --app-dir rel init --admin-password x >/dev/null 2>&1)
+check "a relative app dir keeps its database directly under it" "yes" "$([ -f "$WORK/rel/data/privilege.db" ] && echo yes || echo no)"
+
 run passwd admin --password 'new pw' >/dev/null
 check "passwd exit status" 0 $?
 check "the new password signs in" "LoadLoginForm 1 CZY_DM=admin;CZY_LB=0" "$(run call LoadLoginForm 'pamCZY_DM=admin;pamPWD=new pw')"
 run passwd nobody --password p >/dev/null
 check "passwd for an unknown operator exits 1" 1 $?
+
+# Passwords that could not be typed back are refused, and nothing changes.
+before=$(sqlite3 "$WORK/t.db" "SELECT PWD FROM QX_CZY WHERE CZY_DM='admin'")
+run passwd admin --password '😀uro' >/dev/null
+check "passwd refuses a character outside the code page" "1|$before" "$?|$(sqlite3 "$WORK/t.db" "SELECT PWD FROM QX_CZY WHERE CZY_DM='admin'")"
+check "and says why" 1 "$(grep -c '代码页' "$WORK/stderr")"
+run passwd admin --password "$(printf 'p%.0s' {1..112})" >/dev/null
+check "passwd refuses 112 bytes" "1|$before" "$?|$(sqlite3 "$WORK/t.db" "SELECT PWD FROM QX_CZY WHERE CZY_DM='admin'")"
+check "and says why" 1 "$(grep -c '密码太长' "$WORK/stderr")"
+longest="$(printf '税%.0s' {1..55})p"
+run passwd admin --password "$longest" >/dev/null
+check "passwd takes 111 bytes" 0 $?
+check "and the operator signs in with all of them" "LoadLoginForm 1 CZY_DM=admin;CZY_LB=0" "$(run call LoadLoginForm "pamCZY_DM=admin;pamPWD=$longest")"
+
+fresh() { "$PRIVHOST" --db "sqlite:$WORK/$1.db" --app-dir "$WORK/app" "${@:2}" 2>"$WORK/stderr"; }
+fresh empty init --admin-password '' >/dev/null
+check "init refuses an empty password" 2 $?
+check "and creates no database" no "$([ -e "$WORK/empty.db" ] && echo yes || echo no)"
+fresh euro init --admin-password '😀' >/dev/null
+check "init refuses a password the code page cannot hold" "2|no" "$?|$([ -e "$WORK/euro.db" ] && echo yes || echo no)"
+check "a new database is its owner's alone" 600 "$(stat -c %a "$WORK/t.db")"
+
+# A damaged database is not an unknown operator.
+printf 'this is not a database, it only has the name of one' >"$WORK/damaged.db"
+fresh damaged passwd admin --password x >/dev/null
+check "passwd on a damaged database exits 2" 2 $?
+check "and does not blame the operator code" 0 "$(grep -c 'no operator' "$WORK/stderr")"
+check "but the database" 1 "$(grep -c '无法读取操作员表' "$WORK/stderr")"
+
+printf '{ "mainFrame": ' >"$WORK/broken.json"
+run --apps "$WORK/broken.json" call FilterUserAuthrz a=1 >/dev/null
+check "a broken applications file exits 2" 2 $?
+check "and is named as what failed" 1 "$(grep -c '应用程序文件' "$WORK/stderr")"
+check "not the database" 0 "$(grep -c -i -e '数据库' -e 'database' "$WORK/stderr")"
+
+"$PRIVHOST" --db 'postgresql://priv:s3cr3t@127.0.0.1:1/privilege?password=t0p' --app-dir "$WORK/app" \
+  call FilterUserAuthrz a=1 >/dev/null 2>"$WORK/stderr"
+check "an unreachable server exits 2" 2 $?
+check "its address is shown without the passwords" "1|0" \
+  "$(grep -c 'priv:\*\*\*@127.0.0.1:1' "$WORK/stderr")|$(grep -c -e s3cr3t -e t0p "$WORK/stderr")"
+
+# Qt's runtime folder in the temporary directory taken by another user.
+if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+  chmod 755 "$WORK"
+  mkdir -m 1777 "$WORK/tmp"
+  nobody=$(id -u nobody)
+  mkdir -m 700 "$WORK/tmp/privhost-runtime-$nobody"
+  runuser -u nobody -- env -u XDG_RUNTIME_DIR TMPDIR="$WORK/tmp" "$PRIVHOST" --db "sqlite:$WORK/tmp/none.db" \
+    --app-dir "$WORK/tmp/app" call FilterUserAuthrz a=1 >/dev/null 2>"$WORK/stderr"
+  check "a runtime folder of another user is no crash" 2 $?
+  check "the database is what is missing" 1 "$(grep -c 'database not found' "$WORK/stderr")"
+  check "a private folder of its own is made" 1 "$(find "$WORK/tmp" -maxdepth 1 -name "privhost-runtime-$nobody-*" -user nobody -perm 700 | wc -l)"
+else
+  echo "skipped: the runtime folder of another user needs root and the user nobody"
+fi
 
 finish

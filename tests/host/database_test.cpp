@@ -314,6 +314,22 @@ TEST_P(HostDatabase, ScriptThatFailsLeavesNothingBehind)
     EXPECT_FALSE(fennix::ApplySqlScript(folder.filePath("missing.sql").toStdString(), error));
 }
 
+TEST(DatabaseAddress, IsShownWithoutItsPasswords)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"postgresql://priv:s3cr3t@db.example:5432/privilege",
+         "postgresql://priv:***@db.example:5432/privilege"},
+        {"postgres://priv:p@ss:w@[::1]:5432/privilege", "postgres://priv:***@[::1]:5432/privilege"},
+        {"postgresql://priv@db.example/privilege", "postgresql://priv@db.example/privilege"},
+        {"postgresql:///privilege?host=/run/pg&password=s3cr3t&user=priv",
+         "postgresql:///privilege?host=/run/pg&password=***&user=priv"},
+        {"postgresql://priv:a@h/d?password=b", "postgresql://priv:***@h/d?password=***"},
+        {"sqlite:/srv/data/user:name@host.db", "sqlite:/srv/data/user:name@host.db"},
+    };
+    for (const auto& [url, shown] : cases)
+        EXPECT_EQ(fennix::UrlForDisplay(url), shown) << url;
+}
+
 // Several workstations: the permission store inserts a node and reads its
 // code back as the greatest PRMS_DM of its DYDM, in one host transaction.
 class Workstations : public HostDatabase {
