@@ -29,14 +29,20 @@ struct Settings {
     // "sqlite:PATH" (a relative PATH is taken from appDir) or
     // "postgresql://user[:password]@host[:port]/database[?host=/socket/dir]".
     std::string databaseUrl;
-    std::string appDir;        // the host's folder; GetAppPath() = appDir + '/'
-    std::string appsFile;      // JSON applications file; empty: no descriptors
-    std::string companyId;     // "QYID" of the company-information record (may be empty)
-    std::string versionType;   // when non-empty overrides the file's "versionType"
-    bool agency = false;       // CheckAgencyExist
-    std::string logFolder;     // empty: appDir + "/Log"
-    int busyTimeoutMs = 10000; // SQLite: how long a writer waits for another one
+    std::string appDir;      // the host's folder; GetAppPath() = appDir + '/'
+    std::string appsFile;    // JSON applications file; empty: no descriptors
+    std::string companyId;   // "QYID" of the company-information record (may be empty)
+    std::string versionType; // when non-empty overrides the file's "versionType"
+    bool agency = false;     // CheckAgencyExist
+    std::string logFolder;   // empty: appDir + "/Log"
+    // How long a statement waits for a lock that another connection holds
+    // (SQLite's busy timeout, PostgreSQL's lock_timeout) before it fails with
+    // a message that says so. Negative: the host's system settings,
+    // Config/System.ini, section "Database", key "LockTimeout" in seconds;
+    // kDefaultLockTimeoutMs when that is not set or not a number.
+    int busyTimeoutMs = -1;
 };
+inline constexpr int kDefaultLockTimeoutMs = 5000;
 
 // Opens MainAppCon (closing a previous one), loads the descriptors and resets
 // the records, the recorded messages and queued answers, the statement log,
@@ -54,7 +60,9 @@ FENNIX_API priv::Host& Services();
 // Runs a .sql file on MainAppCon, statement by statement: a statement ends
 // with ';' at the end of a line; lines starting with "--" are comments. Stops
 // at the first failing statement and names it in `error`. Not recorded in the
-// statement log and not subject to statement failures.
+// statement log and not subject to statement failures. All or nothing: in a
+// transaction of its own, or, when a host transaction is already open on
+// MainAppCon, inside that one (the caller then commits or rolls back).
 FENNIX_API bool ApplySqlScript(const std::string& path, std::string& error);
 
 // Extra named connections (tools, tests, a second workstation): same URL forms
@@ -107,6 +115,11 @@ FENNIX_API void ClearStatementFailures();
 // workstation in at an exact point of an operation. Empty: none. Open
 // forgets it.
 FENNIX_API void SetStatementHook(std::function<void(const std::string& sql)> hook);
+// Called with the database's own text of every statement the database
+// refused (a damaged file, a lost server, a lock wait that ran out), on any
+// connection, after the host's log has it; simulated failures are not
+// reported. The host application shows it. Open keeps it; empty: none.
+FENNIX_API void SetDatabaseFailureHandler(std::function<void(const std::string& text)> handler);
 // The statement log: every statement text handed to ExecADOQueryMsg, in
 // order (failed ones too), kept only once asked for. ClearExecutedStatements
 // empties it and keeps statements from then on; Open empties it and stops
